@@ -14,6 +14,7 @@
 
 #include "toolkit/keys/KeyFile.h"
 #include "toolkit/keys/ProcessHelpers.h"
+#include "toolkit/keys/TestDer.h"
 #include "toolkit/keys/Vid.h"
 
 using namespace zorvane::pkigen;
@@ -419,6 +420,35 @@ TEST(PkigenSeed, SameSeedSameIdentities) {
         EXPECT_NE(first.users[i].randomHex, third.users[i].randomHex);
         EXPECT_NE(first.users[i].signing.serial, first.users[i].keyManagement.serial);
     }
+}
+
+TEST(PkigenKeyCache, ReplacesDamagedKeysAndReusesGoodOnes) {
+    TempDir dir;
+    const std::string cache = dir.File("cache");
+    fs::create_directories(cache);
+    WriteFile(cache + "/ca-private-1024.pem", Ascii("-----BEGIN PRIVATE KEY-----\ngarbage\n"));
+    auto generate = [&](const std::string& home, Result& result) {
+        Options options;
+        options.home = dir.File(home);
+        options.cas = {"private"};
+        options.keyCache = cache;
+        options.keyBits = 1024;
+        std::string error;
+        return Generate(options, result, error);
+    };
+    Result first, second;
+    ASSERT_TRUE(generate("one", first));
+    ASSERT_TRUE(generate("two", second));
+    X509Ptr a = LoadCertificate(first.cas.at(0).certificate.certPath), b = LoadCertificate(second.cas.at(0).certificate.certPath);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(a.get()), X509_get0_pubkey(b.get())), 1);
+    EXPECT_EQ(EVP_PKEY_get_bits(X509_get0_pubkey(a.get())), 1024);
+    EXPECT_NE(first.users.at(0).signing.serial, "");
+    // No NPKI CA chosen: no folder entries, but the private policy is named.
+    const Conf conf = ParseConf(first.issuerOidConf);
+    EXPECT_EQ(conf.sections.at("Info_count").at("Policy_Info"), "0");
+    ASSERT_EQ(conf.policyLines.size(), 1u);
+    EXPECT_EQ(conf.policyLines[0].first, "1.2.410.200099.1.1.1");
 }
 
 }  // namespace
