@@ -13,12 +13,13 @@
 #include <sstream>
 
 #include "toolkit/keys/KeyFile.h"
-#include "toolkit/keys/ProcessHelpers.h"
+#include "support/TestSupport.h"
 #include "toolkit/keys/TestDer.h"
 #include "toolkit/keys/Vid.h"
 
 using namespace zorvane::pkigen;
 using namespace testing_support;
+using namespace zorvane::testsupport;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,12 +31,10 @@ using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 X509Ptr LoadCertificate(const std::string& path) {
-    const auto der = ReadFile(path);
+    const auto der = ReadBytes(path);
     const unsigned char* p = der.data();
     return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
 }
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string OpenSslText(const std::string& certPath) {
     return RunCommand("openssl x509 -inform DER -noout -serial -text -in " + Quoted(certPath)).output;
@@ -45,7 +44,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // Decrypts a Korean key file with the key module and loads the key.
 KeyPtr DecryptKey(const std::string& path, const std::string& password, qlk::SecureBytes& info) {
-    const auto file = ReadFile(path);
+    const auto file = ReadBytes(path);
     KeyPtr key(nullptr, EVP_PKEY_free);
     if (qlk::keys::DecryptKeyFile(file.data(), file.size(), password.data(), password.size(), info) !=
         qlk::keys::KeyFileStatus::Ok)
@@ -91,10 +90,10 @@ std::string Upper(std::string text) {
 class GeneratedPki : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir;
+        dir_ = new TempFolder;
         Options options;
-        options.home = (dir_->Path() / "home").string();
-        options.work = (dir_->Path() / "work").string();
+        options.home = dir_->File("home");
+        options.work = dir_->File("work");
         options.keyCache = kKeyCache;
         options.expired = 1;
         options.notYetValid = 1;
@@ -120,12 +119,12 @@ protected:
         throw std::runtime_error("no root for " + caId);
     }
 
-    static TempDir* dir_;
+    static TempFolder* dir_;
     static Result* result_;
     static std::string error_;
 };
 
-TempDir* GeneratedPki::dir_ = nullptr;
+TempFolder* GeneratedPki::dir_ = nullptr;
 Result* GeneratedPki::result_ = nullptr;
 std::string GeneratedPki::error_;
 
@@ -227,7 +226,7 @@ TEST_F(GeneratedPki, UserNoticesAreKoreanBmpStrings) {
 }
 
 TEST_F(GeneratedPki, ChainsVerifyAndValidityMatchesTheManifest) {
-    TempDir pems;
+    TempFolder pems;
     auto pem = [&](const AuthorityRecord& authority) {
         const std::string path = pems.File(authority.id + authority.store + ".pem");
         if (!fs::exists(path))
@@ -332,7 +331,7 @@ TEST_F(GeneratedPki, IssuerOidConfDescribesTheCas) {
     EXPECT_EQ(policyNames.at("1.2.410.200005.1.1.1"), "범용(개인)");
     EXPECT_EQ(policyNames.at("1.2.410.100001.2.2.1"), "공무원 개인 전자서명");
     EXPECT_EQ(conf.sections.at("Issuer_Info").at("TradeSignCA"), "한국무역정보통신");
-    const auto bytes = ReadFile(result_->issuerOidConf);
+    const auto bytes = ReadBytes(result_->issuerOidConf);
     const std::string raw(bytes.begin(), bytes.end());
     EXPECT_FALSE(Contains(raw, "\r"));
     EXPECT_LT(raw.find("1.2.410.200005.1.1.1="), raw.find("[Info_count]"));
@@ -354,7 +353,7 @@ TEST_F(GeneratedPki, ManifestIsJsonWithEverything) {
 }
 
 TEST(PkigenProgram, WritesTheRequestedVariants) {
-    TempDir dir;
+    TempFolder dir;
     const std::string home = dir.File("home");
     const CommandResult run = RunCommand(kProgram + " --home " + home + " --cas yessign,gpki,private --count 2" +
                                          " --mixed-case-names --user-folder User --private-folder Veltrane/TarnelCERT/Tarnel" +
@@ -386,7 +385,7 @@ TEST(PkigenProgram, WritesTheRequestedVariants) {
 }
 
 TEST(PkigenProgram, RefusesBadOptions) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_EQ(WEXITSTATUS(RunCommand(kProgram + " --count 2>/dev/null").status), 2);
     EXPECT_EQ(WEXITSTATUS(RunCommand(kProgram + " --home " + dir.File("h") + " --bogus 1 2>/dev/null").status), 2);
     EXPECT_EQ(WEXITSTATUS(RunCommand(kProgram + " --home " + dir.File("h") + " --count x 2>/dev/null").status), 2);
@@ -396,7 +395,7 @@ TEST(PkigenProgram, RefusesBadOptions) {
 }
 
 TEST(PkigenSeed, SameSeedSameIdentities) {
-    auto generate = [](unsigned long long seed, const TempDir& dir, Result& result) {
+    auto generate = [](unsigned long long seed, const TempFolder& dir, Result& result) {
         Options options;
         options.home = dir.File("home");
         options.cas = {"kica", "mpki"};
@@ -406,7 +405,7 @@ TEST(PkigenSeed, SameSeedSameIdentities) {
         std::string error;
         return Generate(options, result, error);
     };
-    TempDir a, b, c;
+    TempFolder a, b, c;
     Result first, second, third;
     ASSERT_TRUE(generate(9, a, first));
     ASSERT_TRUE(generate(9, b, second));
@@ -423,7 +422,7 @@ TEST(PkigenSeed, SameSeedSameIdentities) {
 }
 
 TEST(PkigenKeyCache, ReplacesDamagedKeysAndReusesGoodOnes) {
-    TempDir dir;
+    TempFolder dir;
     const std::string cache = dir.File("cache");
     fs::create_directories(cache);
     WriteFile(cache + "/ca-private-1024.pem", Ascii("-----BEGIN PRIVATE KEY-----\ngarbage\n"));
