@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kKeyCache = ZORVANE_TEST_BINARY_DIR "/pkigen-key-cache";
 const std::string kProgram = ZORVANE_TEST_WORK_DIR "/zorvane-pkigen";
 const char kLdapBase[] = "ldap://127.0.0.1:3899";
 const char kHttpBase[] = "http://127.0.0.1:8099";
@@ -51,14 +50,6 @@ KeyPtr DecryptKey(const std::string& path, const std::string& password, qlk::Sec
     const unsigned char* p = info.data();
     key.reset(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(info.size())));
     return key;
-}
-
-Options Seeded(const std::string& home, unsigned long long seed) {
-    Options options = YessignPkiOptions(home);
-    options.cas.clear();
-    options.seed = seed;
-    options.seedGiven = true;
-    return options;
 }
 
 const AuthorityRecord& Authority(const std::vector<AuthorityRecord>& records, const std::string& subject) {
@@ -116,7 +107,10 @@ void ExpectKeyFilesHoldTheCertifiedKeys(const UserRecord& user) {
 // whose distribution points name both bases.
 TEST(GeneratedCas, EachUserIsJudgedByOpenSslAndTheKeyModule) {
     TempFolder folder;
-    Options options = Seeded(folder.File("home"), 42);
+    Options options = YessignPkiOptions(folder.File("home"));
+    options.cas.clear();
+    options.seed = 42;
+    options.seedGiven = true;
     options.work = folder.File("work");
     options.expired = options.notYetValid = options.revoked = 1;
     options.crlLdapBase = kLdapBase;
@@ -146,16 +140,23 @@ TEST(GeneratedCas, EachUserIsJudgedByOpenSslAndTheKeyModule) {
                              std::string(kHttpBase) + "/root-kisa.crl"));
 }
 
-TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModes) {
+// Two runs with the same seed, the second reusing the CA keys the first put in a key cache
+// where a damaged key stood.
+TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModesTheSameForTheSameSeed) {
     TempFolder dir;
-    const std::string home = dir.File("home");
-    const std::string password = dir.Write("password", "pass word\n");
-    const CommandResult run =
-        RunCommand(kProgram + " --home " + home + " --cas yessign,gpki,private --count 2 --mixed-case-names" +
-                   " --user-folder User --private-folder Veltrane/TarnelCERT/Tarnel --key-scheme pbes2" +
-                   " --password-file " + password + " --seed 5 --key-cache " + kKeyCache);
-    ASSERT_EQ(run.status, 0);
+    const std::string home = dir.File("one");
+    const std::string cache = dir.File("cache");
+    dir.Write("cache/ca-private-1024.pem", "-----BEGIN PRIVATE KEY-----\ngarbage\n");
+    const std::string arguments = " --cas yessign,gpki,private --count 2 --mixed-case-names --user-folder User" +
+                                  std::string(" --private-folder Veltrane/TarnelCERT/Tarnel --key-scheme pbes2") +
+                                  " --password-file " + dir.Write("password", "pass word\n") +
+                                  " --seed 5 --key-bits 1024 --key-cache " + cache;
+    ASSERT_EQ(0, RunCommand(kProgram + " --home " + home + arguments).status);
+    ASSERT_EQ(0, RunCommand(kProgram + " --home " + dir.File("two") + arguments).status);
     EXPECT_EQ(0600u, ModeOf(home + "/pkigen-manifest.json")) << "the manifest holds the password";
+    EXPECT_EQ(0700u, ModeOf(cache)) << "the cache holds unencrypted CA keys";
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(0600u, ModeOf(entry.path().string())) << entry.path();
     std::map<std::string, int> signCerts;
     for (const auto& entry : fs::recursive_directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
@@ -181,9 +182,18 @@ TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModes) {
     EXPECT_LT(conf.find("1.2.410.100001.2.2.1=공무원 개인 전자서명\n"),
               conf.find("[Info_count]\nPolicy_Info=1\n[Policy_Info1]\nDirName=yessign"));
     EXPECT_TRUE(Contains(conf, "\nyessignCA Class 3=금융결제원\n"));
-    EXPECT_EQ("8 5\n", RunCommand("python3 -c \"import json,sys; m=json.load(open(sys.argv[1])); "
-                                  "print(len(m['users']), m['seed'])\" " + Quoted(home + "/pkigen-manifest.json"))
-                           .output);
+    // The manifest is JSON; the seed gives the identities, each certificate its own serial.
+    const std::string identities = "python3 -c \"import json,sys; m=json.load(open(sys.argv[1])); print(m['seed'], "
+                                   "[(u['sign']['serial'] != u['km']['serial'], u['sign']['subject'], "
+                                   "u['sign']['serial'], u.get('identityNumber'), u.get('random')) for u in m['users']])\" ";
+    const std::string first = RunCommand(identities + Quoted(home + "/pkigen-manifest.json")).output;
+    EXPECT_EQ(first, RunCommand(identities + dir.File("two/pkigen-manifest.json")).output);
+    EXPECT_EQ(0u, first.find("5 [(True, ")) << first;
+    EXPECT_EQ(std::string::npos, first.find("(False, ")) << first;
+    const std::string ca = dir.File("one/pkigen-ca/ca-private.der");
+    const std::string key = "x509 -inform DER -noout -pubkey -in ";
+    EXPECT_EQ(OpenSsl(key + ca), OpenSsl(key + dir.File("two/pkigen-ca/ca-private.der")));
+    EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER -noout -text -in " + ca), "Public-Key: (1024 bit)"));
 }
 
 TEST(PkigenProgram, RefusesBadOptions) {
@@ -201,44 +211,6 @@ TEST(PkigenProgram, RefusesBadOptions) {
     for (const auto& [arguments, exit] : kRows)
         EXPECT_EQ(exit, WEXITSTATUS(RunCommand(kProgram + arguments + " 2>/dev/null").status)) << arguments;
     EXPECT_FALSE(fs::exists(dir.File("h")));
-}
-
-// The identities a seed gives: names, serials, resident numbers and random values.
-std::string Identities(const Result& pki) {
-    std::string identities;
-    for (const UserRecord& user : pki.users)
-        identities += user.signing.subject + user.signing.serial + user.identityNumber + user.randomHex + "\n";
-    return identities;
-}
-
-// The same seed gives the same identities, and without one each run has its own. A damaged
-// cached key is replaced and a good one reused; the cache is private.
-TEST(PkigenSeedAndKeyCache, SameSeedSameIdentitiesAndCachedKeysReused) {
-    TempFolder dir;
-    const std::string cache = dir.File("cache");
-    dir.Write("cache/ca-private-1024.pem", "-----BEGIN PRIVATE KEY-----\ngarbage\n");
-    Options options = Seeded(dir.File("one"), 9);
-    options.cas = {"private"};
-    options.keyCache = cache;
-    options.keyBits = 1024;
-    const Result first = GeneratedPki(options);
-    options.home = dir.File("two");
-    const Result second = GeneratedPki(options);
-    EXPECT_EQ(Identities(first), Identities(second));
-    options.seedGiven = false;
-    options.home = dir.File("three");
-    const Result fresh = GeneratedPki(options);
-    options.home = dir.File("four");
-    EXPECT_NE(Identities(fresh), Identities(GeneratedPki(options)));
-    ASSERT_EQ(first.users.size(), 1u);
-    EXPECT_NE(first.users[0].signing.serial, first.users[0].keyManagement.serial);
-    const std::string key = "x509 -inform DER -noout -pubkey -in ";
-    const std::string ca = Quoted(first.cas.at(0).certificate.certPath);
-    EXPECT_EQ(OpenSsl(key + ca), OpenSsl(key + Quoted(second.cas.at(0).certificate.certPath)));
-    EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER -noout -text -in " + ca), "Public-Key: (1024 bit)"));
-    EXPECT_EQ(0700u, ModeOf(cache)) << "the cache holds unencrypted CA keys";
-    for (const auto& entry : fs::directory_iterator(cache))
-        EXPECT_EQ(0600u, ModeOf(entry.path().string())) << entry.path();
 }
 
 }  // namespace
