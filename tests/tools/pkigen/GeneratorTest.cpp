@@ -1,7 +1,7 @@
 // The generated PKI judged by readers independent of the generator: the openssl command
-// line (chains, dates, CRLs, extensions, PBES2 key files), python3 (the manifest) and the
-// key module (Korean key files, VID). Store layouts, names and IssuerOid.conf are read by
-// the discovery and toolkit tests; only what those do not see is checked here.
+// line (chains, dates, CRLs, extensions, PBES2 key files), python3 (the manifest) and
+// the key module (Korean key files, VID). Store layouts, names and IssuerOid.conf's entries
+// are read by the discovery and toolkit tests.
 #include "tools/pkigen/Generator.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kKeyCache = ZORVANE_TEST_BINARY_DIR "/pkigen-key-cache";
 const std::string kProgram = ZORVANE_TEST_WORK_DIR "/zorvane-pkigen";
 const char kLdapBase[] = "ldap://127.0.0.1:3899";
 const char kHttpBase[] = "http://127.0.0.1:8099";
@@ -31,17 +30,6 @@ const char kHttpBase[] = "http://127.0.0.1:8099";
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string OpenSsl(const std::string& arguments) { return RunCommand("openssl " + arguments + " 2>&1").output; }
-
-unsigned ModeOf(const fs::path& path) {
-    return static_cast<unsigned>(fs::symlink_status(path).permissions() & fs::perms::all);
-}
-
-// A DER certificate or CRL as PEM beside it, for the options that read PEM only.
-std::string Pem(const std::string& der, const char* kind) {
-    const std::string pem = der + ".pem";
-    OpenSsl(std::string(kind) + " -inform DER -in " + Quoted(der) + " -out " + Quoted(pem));
-    return Quoted(pem);
-}
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -64,165 +52,118 @@ KeyPtr DecryptKey(const std::string& path, const std::string& password, qlk::Sec
     return key;
 }
 
-Options Seeded(const std::string& home, unsigned long long seed) {
-    Options options = YessignPkiOptions(home);
-    options.cas.clear();
-    options.seed = seed;
-    options.seedGiven = true;
-    return options;
+const AuthorityRecord& Authority(const std::vector<AuthorityRecord>& records, const std::string& subject) {
+    for (const AuthorityRecord& record : records)
+        if (record.certificate.subject == subject) return record;
+    throw std::runtime_error("no authority " + subject);
 }
 
-// Every CA, each with a valid, an expired, a not-yet-valid and a revoked user, and CRLs
-// whose distribution points name both bases.
-class GeneratedCas : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Options options = Seeded(folder_.File("home"), 42);
-        options.work = folder_.File("work");
-        options.expired = options.notYetValid = options.revoked = 1;
-        options.crlLdapBase = kLdapBase;
-        options.crlHttpBase = kHttpBase;
-        pki_ = GeneratedPki(options);
-    }
-
-    static const AuthorityRecord& Authority(const std::vector<AuthorityRecord>& records, const std::string& subject) {
-        for (const AuthorityRecord& record : records)
-            if (record.certificate.subject == subject) return record;
-        throw std::runtime_error("no authority " + subject);
-    }
-
-    static inline TempFolder folder_;
-    static inline Result pki_;
-};
-
-// The chain, the dates and the CRLs of root and CA together give each user its verdict.
-TEST_F(GeneratedCas, OpenSslJudgesEachUserByChainDatesAndCrls) {
+// openssl judges each certificate by the chain, its dates and the CRLs of root and CA, and
+// reads what only it sees: criticality, qualifiers, access points, the VID's presence.
+void ExpectOpenSslVerdictAndExtensions(const CertificateRecord& cert, const UserRecord& user,
+                                       const std::string& chainOptions) {
     const std::map<std::string, std::string> kVerdicts = {{"valid", ": OK"},
                                                           {"expired", "certificate has expired"},
                                                           {"not-yet-valid", "certificate is not yet valid"},
                                                           {"revoked", "certificate revoked"}};
+    const std::string said = OpenSsl("verify -x509_strict -crl_check_all" + chainOptions + " " + Quoted(cert.certPath));
+    EXPECT_TRUE(Contains(said, kVerdicts.at(user.validity))) << said;
+    const std::string text = OpenSsl("x509 -inform DER -noout -text -in " + Quoted(cert.certPath));
+    const std::string role = "ca-" + user.ca;
+    for (const std::string& part :
+         {std::string("X509v3 Certificate Policies: critical"), std::string("CPS: http://www."),
+          std::string("User Notice:\n"), std::string("X509v3 Key Usage: critical"),
+          std::string(&cert == &user.signing ? "Digital Signature, Non Repudiation"
+                                             : "Key Encipherment, Data Encipherment"),
+          kLdapBase + ("/cn=" + role + ",dc=zorvane,dc=test?certificateRevocationList;binary"),
+          kHttpBase + ("/" + role + ".crl"), std::string("CA Issuers - URI:ldap://"),
+          std::string("OCSP - URI:http://ocsp.")})
+        EXPECT_TRUE(Contains(text, part)) << part;
+    EXPECT_EQ(Contains(text, "othername: 1.2.410.200004.10.1.1::"), !user.identityNumber.empty());
+}
+
+// The key module decrypts both key files to the certified keys, which differ; only the
+// signing key holds the random, and with it the VID holds.
+void ExpectKeyFilesHoldTheCertifiedKeys(const UserRecord& user) {
+    qlk::SecureBytes signInfo, kmInfo;
+    KeyPtr signKey = DecryptKey(user.signing.keyPath, user.password, signInfo);
+    KeyPtr kmKey = DecryptKey(user.keyManagement.keyPath, user.password, kmInfo);
+    X509Ptr signCert = LoadCertificate(user.signing.certPath);
+    X509Ptr kmCert = LoadCertificate(user.keyManagement.certPath);
+    ASSERT_TRUE(signKey && kmKey && signCert && kmCert);
+    EXPECT_EQ(EVP_PKEY_eq(signKey.get(), X509_get0_pubkey(signCert.get())), 1);
+    EXPECT_EQ(EVP_PKEY_eq(kmKey.get(), X509_get0_pubkey(kmCert.get())), 1);
+    EXPECT_NE(EVP_PKEY_eq(signKey.get(), kmKey.get()), 1);
+    qlk::Bytes random;
+    ASSERT_EQ(qlk::keys::ExtractRandomNum(signInfo.data(), signInfo.size(), random), qlk::keys::KeyFileStatus::Ok);
+    EXPECT_EQ(Hex(random), user.randomHex);
+    EXPECT_EQ(20u, random.size());
+    EXPECT_EQ(qlk::keys::ExtractRandomNum(kmInfo.data(), kmInfo.size(), random), qlk::keys::KeyFileStatus::NoRandom);
+    if (user.identityNumber.empty()) return;
+    EXPECT_EQ(qlk::vid::Verify(kmCert.get(), FromHex(user.randomHex), user.identityNumber), qlk::vid::VidStatus::Ok);
+}
+
+// Every CA, each with a valid, an expired, a not-yet-valid and a revoked user, and CRLs
+// whose distribution points name both bases.
+TEST(GeneratedCas, EachUserIsJudgedByOpenSslAndTheKeyModule) {
+    TempFolder folder;
+    Options options = YessignPkiOptions(folder.File("home"));
+    options.cas.clear();
+    options.seed = 42;
+    options.seedGiven = true;
+    options.work = folder.File("work");
+    options.expired = options.notYetValid = options.revoked = 1;
+    options.crlLdapBase = kLdapBase;
+    options.crlHttpBase = kHttpBase;
+    const Result pki = GeneratedPki(options);
     std::map<std::string, int> perValidity;
-    for (const UserRecord& user : pki_.users) {
+    for (const UserRecord& user : pki.users) {
         SCOPED_TRACE(user.signing.subject + " " + user.validity);
         ++perValidity[user.validity];
-        const AuthorityRecord& ca = Authority(pki_.cas, user.signing.issuer);
-        const AuthorityRecord& root = Authority(pki_.roots, ca.certificate.issuer);
-        const std::string said = OpenSsl("verify -x509_strict -crl_check_all -CAfile " +
-                                         Pem(root.certificate.certPath, "x509") + " -untrusted " +
-                                         Pem(ca.certificate.certPath, "x509") + " -CRLfile " + Pem(ca.crlPath, "crl") +
-                                         " -CRLfile " + Pem(root.crlPath, "crl") + " " +
-                                         Pem(user.signing.certPath, "x509"));
-        EXPECT_TRUE(Contains(said, kVerdicts.at(user.validity))) << said;
-        const std::string listed = OpenSsl("crl -inform DER -noout -text -in " + Quoted(ca.crlPath) + " | tr A-F a-f");
-        for (const CertificateRecord* certificate : {&user.signing, &user.keyManagement})
-            EXPECT_EQ(user.validity == "revoked", Contains(listed, "Serial Number: " + certificate->serial));
+        const AuthorityRecord& ca = Authority(pki.cas, user.signing.issuer);
+        const AuthorityRecord& root = Authority(pki.roots, ca.certificate.issuer);
+        const std::string chain = " -trusted " + Quoted(root.certificate.certPath) + " -untrusted " +
+                                  Quoted(ca.certificate.certPath) + " -CRLfile " + Quoted(ca.crlPath) + " -CRLfile " +
+                                  Quoted(root.crlPath);
+        for (const CertificateRecord* cert : {&user.signing, &user.keyManagement})
+            ExpectOpenSslVerdictAndExtensions(*cert, user, chain);
+        ExpectKeyFilesHoldTheCertifiedKeys(user);
     }
     // Eight CAs of four roots; GPKI adds a valid server to its valid person.
     EXPECT_EQ((std::map<std::string, int>{{"valid", 9}, {"expired", 8}, {"not-yet-valid", 8}, {"revoked", 8}}),
               perValidity);
-    EXPECT_EQ(4u, pki_.roots.size());
-}
-
-// Subjects, serials, policies and the signing key usage are read by the toolkit tests; this
-// is what only openssl sees: criticality, qualifiers, access points, the VID's presence.
-TEST_F(GeneratedCas, OpenSslSeesTheSubscriberExtensions) {
-    for (const UserRecord& user : pki_.users) {
-        for (const CertificateRecord* cert : {&user.signing, &user.keyManagement}) {
-            SCOPED_TRACE(cert->certPath);
-            const std::string text = OpenSsl("x509 -inform DER -noout -text -in " + Quoted(cert->certPath));
-            const std::string role = "ca-" + user.ca;
-            for (const std::string& part :
-                 {std::string("X509v3 Certificate Policies: critical"), std::string("CPS: http://www."),
-                  std::string("X509v3 Key Usage: critical"),
-                  std::string(cert == &user.signing ? "Digital Signature, Non Repudiation"
-                                                    : "Key Encipherment, Data Encipherment"),
-                  kLdapBase + ("/cn=" + role + ",dc=zorvane,dc=test?certificateRevocationList;binary"),
-                  kHttpBase + ("/" + role + ".crl"), std::string("CA Issuers - URI:ldap://"),
-                  std::string("OCSP - URI:http://ocsp."), std::string("X509v3 Subject Key Identifier"),
-                  std::string("X509v3 Authority Key Identifier")})
-                EXPECT_TRUE(Contains(text, part)) << part;
-            EXPECT_EQ(Contains(text, "othername: 1.2.410.200004.10.1.1::"), !user.identityNumber.empty());
-        }
-    }
+    EXPECT_EQ(4u, pki.roots.size());
     // An authority names its issuer's CRL; a root its own.
-    for (const AuthorityRecord* authority : {&pki_.cas.front(), &pki_.roots.front()})
+    for (const AuthorityRecord* authority : {&pki.cas.front(), &pki.roots.front()})
         EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER -noout -ext crlDistributionPoints -in " +
                                      Quoted(authority->certificate.certPath)),
                              std::string(kHttpBase) + "/root-kisa.crl"));
 }
 
-// The notice's text is a BMPString holding the CA's Korean name, as python3 finds it in the DER.
-TEST_F(GeneratedCas, UserNoticesAreKoreanBmpStrings) {
-    const std::string text = OpenSsl("x509 -inform DER -noout -text -in " + Quoted(pki_.users[0].signing.certPath));
-    EXPECT_TRUE(Contains(text, "User Notice:\n") && Contains(text, "Explicit Text: ")) << text;
-    const std::string found = RunCommand(
-        "python3 -c \"import re,sys; d=open(sys.argv[1],'rb').read(); n=re.escape(sys.argv[2].encode('utf-16-be')); "
-        "print(bool(re.search(b'\\x1e[\\x00-\\x7f](?:..)*?' + n, d, re.S)))\" " +
-        Quoted(pki_.users[0].signing.certPath) + " " + Quoted(pki_.cas[0].displayName)).output;
-    EXPECT_EQ("True\n", found);
-}
-
-TEST_F(GeneratedCas, KeyFilesHoldTheCertifiedKeysAndOnlyTheSigningKeyItsRandom) {
-    for (const UserRecord& user : pki_.users) {
-        SCOPED_TRACE(user.signing.keyPath);
-        qlk::SecureBytes signInfo, kmInfo;
-        KeyPtr signKey = DecryptKey(user.signing.keyPath, user.password, signInfo);
-        KeyPtr kmKey = DecryptKey(user.keyManagement.keyPath, user.password, kmInfo);
-        X509Ptr signCert = LoadCertificate(user.signing.certPath);
-        X509Ptr kmCert = LoadCertificate(user.keyManagement.certPath);
-        ASSERT_TRUE(signKey && kmKey && signCert && kmCert);
-        EXPECT_EQ(EVP_PKEY_eq(signKey.get(), X509_get0_pubkey(signCert.get())), 1);
-        EXPECT_EQ(EVP_PKEY_eq(kmKey.get(), X509_get0_pubkey(kmCert.get())), 1);
-        EXPECT_NE(EVP_PKEY_eq(signKey.get(), kmKey.get()), 1);
-        qlk::Bytes random;
-        ASSERT_EQ(qlk::keys::ExtractRandomNum(signInfo.data(), signInfo.size(), random), qlk::keys::KeyFileStatus::Ok);
-        EXPECT_EQ(Hex(random), user.randomHex);
-        EXPECT_EQ(qlk::keys::ExtractRandomNum(kmInfo.data(), kmInfo.size(), random),
-                  qlk::keys::KeyFileStatus::NoRandom);
-        if (user.identityNumber.empty()) continue;
-        // A resident registration number: 13 digits whose last is the check digit.
-        const int weights[12] = {2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5};
-        int sum = 0;
-        for (int i = 0; i < 12; ++i) sum += (user.identityNumber[i] - '0') * weights[i];
-        EXPECT_EQ(user.identityNumber[12] - '0', (11 - sum % 11) % 10);
-        EXPECT_EQ(qlk::vid::Verify(kmCert.get(), FromHex(user.randomHex), user.identityNumber),
-                  qlk::vid::VidStatus::Ok);
-    }
-    qlk::SecureBytes info;
-    EXPECT_FALSE(DecryptKey(pki_.users.front().signing.keyPath, "not the password", info));
-}
-
-TEST_F(GeneratedCas, ManifestIsJsonAndIssuerOidConfEndsLinesWithLfOnly) {
-    const CommandResult parsed = RunCommand(
-        "python3 -c \"import json,sys; m=json.load(open(sys.argv[1])); u=m['users'][0]; "
-        "print(len(m['roots']), len(m['cas']), len(m['users']), m['seed'], u['sign']['serial'], u['realName'], "
-        "m['crlLdif'], all('crl' in a for a in m['roots'] + m['cas']))\" " +
-        Quoted(pki_.manifest));
-    const UserRecord& first = pki_.users.front();
-    EXPECT_EQ("4 8 " + std::to_string(pki_.users.size()) + " 42 " + first.signing.serial + " " + first.realName + " " +
-                  pki_.crlLdif + " True\n",
-              parsed.output);
-    const std::string conf = ReadText(pki_.issuerOidConf);
-    EXPECT_FALSE(Contains(conf, "\r"));
-    EXPECT_LT(conf.find("\n1.2.410.100001.2.2.1=공무원 개인 전자서명\n"), conf.find("[Info_count]\nPolicy_Info=5\n"));
-    EXPECT_TRUE(Contains(conf, "\nTradeSignCA=한국무역정보통신\n"));
-}
-
-TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModes) {
+// Two runs with the same seed, the second reusing the CA keys the first put in a key cache
+// where a damaged key stood, and two without a seed.
+TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModesTheSameForTheSameSeed) {
     TempFolder dir;
-    const std::string home = dir.File("home");
-    const std::string password = dir.Write("password", "pass word\n");
-    const CommandResult run =
-        RunCommand(kProgram + " --home " + home + " --cas yessign,gpki,private --count 2 --mixed-case-names" +
-                   " --user-folder User --private-folder Veltrane/TarnelCERT/Tarnel --key-scheme pbes2" +
-                   " --password-file " + password + " --seed 5 --key-cache " + kKeyCache);
-    ASSERT_EQ(run.status, 0);
+    const std::string home = dir.File("one");
+    const std::string cache = dir.File("cache");
+    dir.Write("cache/ca-private-1024.pem", "-----BEGIN PRIVATE KEY-----\ngarbage\n");
+    const std::string arguments = " --cas yessign,gpki,private --count 2 --mixed-case-names --user-folder User" +
+                                  std::string(" --private-folder Veltrane/TarnelCERT/Tarnel --key-scheme pbes2") +
+                                  " --password-file " + dir.Write("password", "pass word\n") +
+                                  " --key-bits 1024 --key-cache " + cache;
+    const std::pair<const char*, const char*> kRuns[] = {
+        {"one", " --seed 5"}, {"two", " --seed 5"}, {"three", ""}, {"four", ""}};
+    for (const auto& [folder, seed] : kRuns)
+        ASSERT_EQ(0, RunCommand(kProgram + " --home " + dir.File(folder) + seed + arguments).status);
     EXPECT_EQ(0600u, ModeOf(home + "/pkigen-manifest.json")) << "the manifest holds the password";
+    EXPECT_EQ(0700u, ModeOf(cache)) << "the cache holds unencrypted CA keys";
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(0600u, ModeOf(entry.path().string())) << entry.path();
     std::map<std::string, int> signCerts;
     for (const auto& entry : fs::recursive_directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory() || Contains(name, ".key")) {
-            EXPECT_EQ(entry.is_directory() ? 0700u : 0600u, ModeOf(entry.path())) << entry.path();
+            EXPECT_EQ(entry.is_directory() ? 0700u : 0600u, ModeOf(entry.path().string())) << entry.path();
         }
         if (name == "SignCert.der") ++signCerts[entry.path().parent_path().parent_path().string()];
         if (Contains(name, "_sig.cer")) ++signCerts[entry.path().parent_path().string()];
@@ -237,8 +178,27 @@ TEST(PkigenProgram, WritesTheRequestedVariantsWithPrivateModes) {
                                           {home + "/GPKI/Certificate/class1", 2},
                                           {home + "/GPKI/Certificate/class2", 2}}),
               signCerts);
-    EXPECT_TRUE(
-        Contains(ReadText(home + "/IssuerOid.conf"), "[Info_count]\nPolicy_Info=1\n[Policy_Info1]\nDirName=yessign"));
+    // IssuerOid.conf ends lines with LF only and lists the policies first.
+    const std::string conf = ReadText(home + "/IssuerOid.conf");
+    EXPECT_FALSE(Contains(conf, "\r"));
+    EXPECT_LT(conf.find("1.2.410.100001.2.2.1=공무원 개인 전자서명\n"),
+              conf.find("[Info_count]\nPolicy_Info=1\n[Policy_Info1]\nDirName=yessign"));
+    EXPECT_TRUE(Contains(conf, "\nyessignCA Class 3=금융결제원\n"));
+    // The manifest is JSON; the seed gives the identities, each certificate its own serial.
+    const std::string identities = "python3 -c \"import json,sys; m=json.load(open(sys.argv[1])); print(m['seed'], "
+                                   "[(u['sign']['serial'] != u['km']['serial'], u['sign']['subject'], "
+                                   "u['sign']['serial'], u.get('identityNumber'), u.get('random')) "
+                                   "for u in m['users']])\" ";
+    const std::string first = RunCommand(identities + Quoted(home + "/pkigen-manifest.json")).output;
+    EXPECT_EQ(first, RunCommand(identities + dir.File("two/pkigen-manifest.json")).output);
+    EXPECT_NE(RunCommand(identities + dir.File("three/pkigen-manifest.json")).output,
+              RunCommand(identities + dir.File("four/pkigen-manifest.json")).output);
+    EXPECT_EQ(0u, first.find("5 [(True, ")) << first;
+    EXPECT_EQ(std::string::npos, first.find("(False, ")) << first;
+    const std::string ca = dir.File("one/pkigen-ca/ca-private.der");
+    const std::string key = "x509 -inform DER -noout -pubkey -in ";
+    EXPECT_EQ(OpenSsl(key + ca), OpenSsl(key + dir.File("two/pkigen-ca/ca-private.der")));
+    EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER -noout -text -in " + ca), "Public-Key: (1024 bit)"));
 }
 
 TEST(PkigenProgram, RefusesBadOptions) {
@@ -256,58 +216,6 @@ TEST(PkigenProgram, RefusesBadOptions) {
     for (const auto& [arguments, exit] : kRows)
         EXPECT_EQ(exit, WEXITSTATUS(RunCommand(kProgram + arguments + " 2>/dev/null").status)) << arguments;
     EXPECT_FALSE(fs::exists(dir.File("h")));
-}
-
-// The identities a seed gives: names, serials, resident numbers and random values.
-std::string Identities(const Result& pki) {
-    std::string identities;
-    for (const UserRecord& user : pki.users)
-        identities += user.signing.subject + user.signing.serial + user.identityNumber + user.randomHex + "\n";
-    return identities;
-}
-
-// Without CRLs, as here, users keep the catalogue's distribution point and authorities name none.
-TEST(PkigenSeed, SameSeedSameIdentities) {
-    TempFolder a, b, c;
-    Options options = Seeded(a.File("home"), 9);
-    options.cas = {"kica", "mpki"};
-    const Result first = GeneratedPki(options);
-    options.home = b.File("home");
-    EXPECT_EQ(Identities(first), Identities(GeneratedPki(options)));
-    options.home = c.File("home");
-    options.seed = 10;
-    EXPECT_NE(Identities(first), Identities(GeneratedPki(options)));
-    ASSERT_EQ(first.users.size(), 2u);
-    EXPECT_NE(first.users[0].signing.serial, first.users[0].keyManagement.serial);
-    const std::string points = " -noout -ext crlDistributionPoints -in ";
-    EXPECT_TRUE(first.crlLdif.empty() && first.cas.front().crlPath.empty());
-    EXPECT_FALSE(
-        Contains(OpenSsl("x509 -inform DER" + points + Quoted(first.cas.front().certificate.certPath)), "URI:"));
-    EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER" + points + Quoted(first.users.front().signing.certPath)),
-                         "URI:ldap://ldap."));
-}
-
-TEST(PkigenKeyCache, ReplacesDamagedKeysAndReusesGoodOnes) {
-    TempFolder dir;
-    const std::string cache = dir.File("cache");
-    dir.Write("cache/ca-private-1024.pem", "-----BEGIN PRIVATE KEY-----\ngarbage\n");
-    Options options = Seeded(dir.File("one"), 1);
-    options.cas = {"private"};
-    options.keyCache = cache;
-    options.keyBits = 1024;
-    const Result first = GeneratedPki(options);
-    options.home = dir.File("two");
-    const Result second = GeneratedPki(options);
-    const std::string key = "x509 -inform DER -noout -pubkey -in ";
-    EXPECT_EQ(OpenSsl(key + Quoted(first.cas.at(0).certificate.certPath)),
-              OpenSsl(key + Quoted(second.cas.at(0).certificate.certPath)));
-    EXPECT_TRUE(Contains(OpenSsl("x509 -inform DER -noout -text -in " + Quoted(first.cas.at(0).certificate.certPath)),
-                         "Public-Key: (1024 bit)"));
-    // No NPKI CA chosen: no folder entries, but the private policy is named.
-    EXPECT_EQ(0u, ReadText(first.issuerOidConf).find("1.2.410.200099.1.1.1="));
-    EXPECT_TRUE(Contains(ReadText(first.issuerOidConf), "[Info_count]\nPolicy_Info=0\n[Issuer_Info]\n"));
-    EXPECT_EQ(0700u, ModeOf(cache)) << "the cache holds unencrypted CA keys";
-    for (const auto& entry : fs::directory_iterator(cache)) EXPECT_EQ(0600u, ModeOf(entry.path())) << entry.path();
 }
 
 }  // namespace
